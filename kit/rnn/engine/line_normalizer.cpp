@@ -671,6 +671,58 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     return out;
 }
 
+// The rows of a grey line between the white rows of the paper given above and below it (at most
+// `above` and `below` rows of it): a reader that gives a line paper of its own gives it as rows of
+// white, not the page's. Rows of white that belong to the picture itself stay.
+std::pair<int, int> rows_within_white(const BasicImage& grey, int above, int below)
+{
+    const int W = grey.width(), H = grey.height();
+    const auto white = [&](int y) {
+        const unsigned char* row = grey.get_nth_line(y);
+        return std::all_of(row, row + W, [](unsigned char g) { return g == 255; });
+    };
+    int from = 0, to = H;
+    while (from < std::min(above, H) && white(from))
+        ++from;
+    while (to > std::max(from, H - below) && white(to - 1))
+        --to;
+    if (to - from < 2)
+        return { 0, H };
+    return { from, to };
+}
+
+size_t row_bytes(const BasicImage& image)
+{
+    return image.type() == common::IMAGE_TYPE_BINARY ? size_t((image.width() + 7) / 8) : size_t(image.width());
+}
+
+BasicImage rows_of(const BasicImage& image, int from, int to)
+{
+    BasicImage out(ImageSize { image.width(), to - from }, image.type(), image.x_resolution(), image.y_resolution());
+    for (int y = from; y < to; ++y)
+        std::memcpy(out.get_nth_line(y - from), image.get_nth_line(y), row_bytes(image));
+    return out;
+}
+
+// The ink of a line (as ink_of_line's) found on the rows that hold it: the white rows given above
+// and below would count as the paper around every column, which lifts the midpoint between its
+// paper and its ink and widens the stretch its levels are taken over, and so thickens soft
+// letters (those of a page read enlarged lose their narrow letters and counters to it).
+BasicImage ink_within_white_rows(const BasicImage& grey, const BasicImage& given, int above, int below,
+    const std::vector<char>* cut_before = nullptr, int scale = 1, std::vector<char>* cut = nullptr)
+{
+    const auto [from, to] = rows_within_white(grey, above, below);
+    if (from == 0 && to == grey.height())
+        return ink_of_line(grey, given, cut_before, scale, cut);
+    const BasicImage part = ink_of_line(rows_of(grey, from, to), rows_of(given, from, to), cut_before, scale, cut);
+    BasicImage out(ImageSize { grey.width(), grey.height() }, common::IMAGE_TYPE_BINARY, grey.x_resolution(),
+        grey.y_resolution());
+    out.set_all_pixels_to_white();
+    for (int y = from; y < to; ++y)
+        std::memcpy(out.get_nth_line(y), part.get_nth_line(y - from), row_bytes(part));
+    return out;
+}
+
 // A line measured lower than the rows it is normalized to is enlarged by a whole factor before
 // it is measured again, straightened and stretched: at four or five pixels of x-height, a row
 // of shift in the straightening or of error in the measured height is a tenth of the letters.
@@ -714,6 +766,13 @@ int last_marked_column(const BasicImage& line)
 }
 
 } // namespace
+
+BasicImage ink_of_grey_line(const BasicImage& grey, const BasicImage& given, int paper_above, int paper_below)
+{
+    if (grey.width() != given.width() || grey.height() != given.height())
+        throw common::KitError("the grey line and its ink differ in size");
+    return ink_within_white_rows(grey, given, paper_above, paper_below);
+}
 
 LineNormalizer::LineNormalizer(int normalized_height_, int max_width_)
     : normalized_height(normalized_height_), max_width(max_width_)
@@ -784,7 +843,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_unthinned()
 LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
 {
     std::vector<char> cut;
-    BasicImage ink = ink_of_line(grey, binary, nullptr, 1, &cut);
+    BasicImage ink = ink_within_white_rows(grey, binary, paper_above, paper_below, nullptr, 1, &cut);
     if (ink.nb_black_pixels() == 0)
         ink = binary.copy();
     measure(ink);
@@ -795,7 +854,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
             = common::ImageNormalization::resize_bicubic(grey, enlarge * grey.width(), enlarge * grey.height())->copy();
         const BasicImage enlarged_given
             = common::ImageNormalization::resize_bicubic(binary, grey.width(), grey.height())->copy();
-        BasicImage enlarged_ink = ink_of_line(grey, enlarged_given, &cut, enlarge);
+        BasicImage enlarged_ink
+            = ink_within_white_rows(grey, enlarged_given, enlarge * paper_above, enlarge * paper_below, &cut, enlarge);
         ink = enlarged_ink.nb_black_pixels() > 0
             ? std::move(enlarged_ink)
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();
@@ -1013,7 +1073,12 @@ void LineNormalizer::measure(const BasicImage& binary)
         for (double& v : D[size_t(b)])
             v /= width;
     }
-    const auto S = common::fast_gaussian_smooth_2D(D, H / 8, H / 2.0, false);
+    // The ink is blurred by the line's own height, not the picture's: paper a reader added above
+    // and below would widen the blur across the columns and draw a neighbouring word's rows into
+    // a column's centre (a raised price beside its item).
+    const int added = enlargement * (paper_above + paper_below);
+    const int own = added > 0 && added < H ? H - added : H;
+    const auto S = common::fast_gaussian_smooth_2D(D, own / 8, own / 2.0, false);
     if (debug)
         common::write_image(BasicImage(*S), debug_directory / "original_blured.png");
     std::vector<int> rows;

@@ -7,6 +7,8 @@
 
 #include "image/image.h"
 
+#include <algorithm>
+
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -44,6 +46,14 @@ public:
     // The line scaled this many times wider than its height asks (1 by default), so that a
     // condensed face's letters reach the network as wide as those it learnt from.
     void set_widening(double factor) { widening = factor; }
+
+    // Rows of white paper the caller gave the line above and below its own rows (0 and 0 by
+    // default): where they are white they are no part of the paper its ink is found against.
+    void set_added_paper(int above, int below)
+    {
+        paper_above = std::max(0, above);
+        paper_below = std::max(0, below);
+    }
 
     // The normalized line, or null when the line cannot be read (empty, no ink or no paper,
     // too wide). `binary` must be a binary image; `grey`, when given, of the same size. `binary`
@@ -103,6 +113,7 @@ private:
     bool thinned_ = false;
     boost::shared_ptr<const Unthinned> unthinned;
     double widening = 1.0;
+    int paper_above = 0, paper_below = 0;
     boost::shared_ptr<std::vector<int>> center_line;
     bool debug = false;
     boost::filesystem::path debug_directory;
@@ -118,3 +129,9 @@ int heavy_ink_excess(const common::BasicImage& ink, int measured_height);
 void thin_grey_ink(common::BasicImage& grey, int n);
 // Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
 void thin_binary_ink(common::BasicImage& ink, int n);
+// The ink the normalizer finds on a grey line whose binary is `given` (of the same size): the
+// given bits, or the grey at or below a level between the paper and the ink around each column,
+// found on the rows that hold the line: of the `paper_above` and `paper_below` rows given as paper
+// around it, the white ones are no part of its paper.
+common::BasicImage ink_of_grey_line(
+    const common::BasicImage& grey, const common::BasicImage& given, int paper_above = 0, int paper_below = 0);

@@ -946,7 +946,8 @@ double output_sureness(const caffe::Blob<float>& out)
 
 common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
     const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
-    std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times, bool read_alone) const
+    std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times, bool read_alone, int paper_above,
+    int paper_below) const
 {
     PhaseClock clock(times);
     if (times)
@@ -954,6 +955,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     LineNormalizer normalizer(kNormalizedLineHeight, kLongestLineColumns);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
+    normalizer.set_added_paper(paper_above, paper_below);
     // A camera's soft letters measure wide by their blur, not their ink: thinning them costs
     // another pass a line and reads no better. A faint scan's enlarged letters are ink.
     normalizer.set_heavy_ink_thinning(!captured_lines_);
@@ -1090,8 +1092,8 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     return read_one_line(binary, grey, unused);
 }
 
-boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
-    const common::BasicImage& binary, const common::BasicImage* grey, MetaData& metadata) const
+boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(const common::BasicImage& binary,
+    const common::BasicImage* grey, MetaData& metadata, int paper_above, int paper_below) const
 {
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
@@ -1111,7 +1113,8 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     float score = 0;
     LinePhaseTimes times;
     const auto line = run_one_line_ocr(
-        *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times, true);
+        *result, false, score, binary, grey, common::BasicCoordinate<double>(0, 0), boxes, line_counter_, &times, true,
+        paper_above, paper_below);
     times.record(metadata);
     if (one_alphabet_words_ && !line.is_null())
         fold_look_alike_words(*result, common::ID<Line>(line.id), alphabet_of_languages(languages));

@@ -118,9 +118,10 @@ public:
     boost::shared_ptr<OCRResult> read_one_line(
         const common::BasicImage& binary, const common::BasicImage* grey) const override;
     // The same, with the time of each phase of the line in a new time record of `metadata`:
-    // normalize, features, forward, decode, then total_read_time.
-    boost::shared_ptr<OCRResult> read_one_line(
-        const common::BasicImage& binary, const common::BasicImage* grey, MetaData& metadata) const;
+    // normalize, features, forward, decode, then total_read_time. `paper_above` and `paper_below`:
+    // rows of white the caller gave the line above and below its own (LineNormalizer::set_added_paper).
+    boost::shared_ptr<OCRResult> read_one_line(const common::BasicImage& binary, const common::BasicImage* grey,
+        MetaData& metadata, int paper_above = 0, int paper_below = 0) const;
 
     void set_debug_log_directory(const boost::filesystem::path& folder) override;
     boost::filesystem::path get_debug_log_directory() const override { return debug_log_dir; }
@@ -182,11 +183,12 @@ public:
     const caffe::NetParameter* net_parameter() const { return net_parameter_.get(); }
 
     // One line into `result`; the line identifier, or -1 when the line yields nothing. A line
-    // `read_alone` (not cut from a page by the segmentor) gets paper after an end cut at its ink.
+    // `read_alone` (not cut from a page by the segmentor) gets paper after an end cut at its ink;
+    // `paper_above` and `paper_below` as read_one_line's.
     common::ID<BasicLine> run_one_line_ocr(BasicOCRResult& result, bool drop_capital, float& score,
         const common::BasicImage& binary, const common::Image* grey, const common::BasicCoordinate<double>& origin,
         std::vector<BoxPlusIsConnected>& boxes, int debug_number, LinePhaseTimes* times = nullptr,
-        bool read_alone = false) const;
+        bool read_alone = false, int paper_above = 0, int paper_below = 0) const;
     void set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const;
     void update_out_of_charset_substitutions();
     // The label probabilities of the last line read alone (read_one_line) as the lexicon search

@@ -225,14 +225,30 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
 }
 
 int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const unsigned char* binary,
-    const unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone)
+    const unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone,
+    int paper_above, int paper_below)
 {
     if (!binary) {
         last_error = "read_one_line needs the black-and-white line image";
         return ROVIV_READ_FAILED;
     }
+    if (paper_above < 0 || paper_below < 0) {
+        last_error = "read_one_line needs counts of paper rows of zero or more";
+        return ROVIV_READ_FAILED;
+    }
     if (!has_engine(ROVIV_READ_FAILED))
         return ROVIV_READ_FAILED;
+    // Only a line recognizer tells a line's own rows from the paper given around it; without paper
+    // every engine reads the line as it reads any.
+    const auto read_on_paper = [&](const common::BasicImage& line, const common::BasicImage* line_grey, int above,
+                                   int below) -> boost::shared_ptr<OCRResult> {
+        if (above > 0 || below > 0)
+            if (const auto* recognizer = dynamic_cast<const RnnLineRecognizer*>(engine.get())) {
+                MetaData unused;
+                return recognizer->read_one_line(line, line_grey, unused, above, below);
+            }
+        return engine->read_one_line(line, line_grey);
+    };
     return guarded(ROVIV_READ_FAILED, true, [&] {
         check_geometry(width, height);
         if (binary_row_bytes < (width + 7) / 8)
@@ -254,11 +270,12 @@ int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const u
             if (g)
                 g_copy = std::make_unique<common::BasicImage>(
                     static_cast<const common::Image&>(common::BoxedImage(*g, box)));
-            r = engine->read_one_line(bw_copy, g_copy.get());
+            r = read_on_paper(bw_copy, g_copy.get(), std::max(0, paper_above - int(zone->top)),
+                std::max(0, paper_below - int(height - zone->bottom)));
             if (r)
                 set_global_page_box(*r, *zone, width, height);
         } else {
-            r = engine->read_one_line(bw, g.get());
+            r = read_on_paper(bw, g.get(), paper_above, paper_below);
         }
         if (!r)
             throw common::KitError("the engine gave no result");

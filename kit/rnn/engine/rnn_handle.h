@@ -65,8 +65,11 @@ public:
     int read(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey, int width,
         int height, int binary_row_bytes, int grey_type, int x_res, int y_res, const RovivBox* zone,
         common::ProgressMonitor& progress);
+    // `paper_above` and `paper_below`: rows of white the caller gave the line above and below its own
+    // (of the whole picture, before a zone is cut from it); ROVIV_READ_FAILED for a negative count.
     int read_one_line(boost::shared_ptr<OCRResult>& result, const unsigned char* binary, const unsigned char* grey,
-        int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone);
+        int width, int height, int binary_row_bytes, int x_res, int y_res, const RovivBox* zone, int paper_above = 0,
+        int paper_below = 0);
 
     int set_font_metrics(const boost::shared_ptr<common::AllFontMetrics>& metrics);
     int set_character_set(const common::CharacterSet& set);

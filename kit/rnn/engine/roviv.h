@@ -81,6 +81,12 @@ int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* bi
 int roviv_read_one_line(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* grey,
     int width, int height, int binary_row_bytes, int x_res, int y_res, const roviv_box* zone,
     roviv_progress_callback callback, void* context, int start, int end);
+/* The same for a line picture the caller gave paper of its own: `paper_above` and `paper_below`
+ * rows of white above and below the line's own rows, which are no part of the paper the line's ink
+ * is found against (a picture's own white rows are). Counts 0 read as roviv_read_one_line. */
+int roviv_read_one_line_on_paper(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary,
+    unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, int paper_above,
+    int paper_below);
 /* The label probabilities the network gave the last line read alone (roviv_read_one_line) as the
  * lexicon search took them: frames after frames of *labels values, the last the blank, the others
  * the characters of `alphabet` in order. Returns their count (frames times labels; 0 when that read

@@ -417,6 +417,20 @@ ROVIV_EXPORT int roviv_read_one_line(roviv_engine* engine, roviv_ocr_result* res
     }
 }
 
+ROVIV_EXPORT int roviv_read_one_line_on_paper(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary,
+    unsigned char* grey, int width, int height, int binary_row_bytes, int x_res, int y_res, int paper_above,
+    int paper_below)
+{
+    if (!engine || !result)
+        return ocr::ROVIV_READ_FAILED;
+    try {
+        return engine->handle.read_one_line(result->result, binary, grey, width, height, binary_row_bytes, x_res, y_res,
+            nullptr, paper_above, paper_below);
+    } catch (...) {
+        return ocr::ROVIV_READ_FAILED;
+    }
+}
+
 ROVIV_EXPORT int roviv_read_from_file(roviv_engine* engine, roviv_ocr_result* result, const char* path,
     roviv_progress_callback callback, void* context, int start, int end)
 {

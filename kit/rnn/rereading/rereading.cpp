@@ -81,6 +81,14 @@ constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 // line road cuts a line picture (in hundredths of its height).
 constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
 
+// A receipt print line's picture always gets paper above and below, as a doubtful line's: cut to
+// its ink rows, the receipt model reads a till's figures worse than the line road reads the very
+// picture with its margins (8 read 0, "255018" read "255010"). Ten to fifty hundredths tried on
+// four thermal receipts: every share from 10 to 33 read more words than none, 20 to 33 the most.
+// Its sides keep the few columns every line gets: as wide as the paper above, they cost the small
+// print of pages read enlarged its narrow letters ("Cashier" read "Cash", "Qty" "Qy").
+constexpr int RECEIPT_LINE_PAPER_PERCENT = DOUBT_LINE_PAPER_PERCENT;
+
 std::mutex g_lastMutex;
 
 RereadingCounts g_last;
@@ -1221,12 +1229,19 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     // its training lines were cut (the neighbouring lines' ink stays out, the line's ink being
     // its words' blobs).
     const bool camera = param_ && param_->context && param_->context->camera_picture;
-    const int above = H * (camera ? CAMERA_LINE_PAPER_PERCENT : paperPercent) / 100;
+    const int abovePercent = camera ? CAMERA_LINE_PAPER_PERCENT
+                             : s.receiptRoad ? std::max(paperPercent, RECEIPT_LINE_PAPER_PERCENT)
+                                             : paperPercent;
+    const int above = H * abovePercent / 100;
     const int top = y0 - above, rows = H + 2 * above;
     ox = x0, oy = top;
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.widening = widening_;
+    // The paper is told to the normalizer on a page read as receipt print only: elsewhere a
+    // doubtful line's paper has been read as any picture's margin (its ink levels with the paper
+    // among them) all along.
+    img.paper_above = img.paper_below = s.receiptRoad || counts_.receiptPrintLook ? above : 0;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
     // Off the page is paper: the rows and columns read are those of the page, each pixel's bit
     // taken from its row without asking the page for it.

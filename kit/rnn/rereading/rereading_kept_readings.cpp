@@ -13,7 +13,8 @@ bool same_picture(const LineImage& a, const LineImage& b)
 {
     return a.width == b.width && a.height == b.height && a.bytes_per_row == b.bytes_per_row &&
            a.resolution == b.resolution && a.widening == b.widening && a.period_x0 == b.period_x0 &&
-           a.period_x1 == b.period_x1 && a.bits == b.bits && a.grey == b.grey;
+           a.period_x1 == b.period_x1 && a.bits == b.bits && a.grey == b.grey && a.paper_above == b.paper_above &&
+           a.paper_below == b.paper_below;
 }
 
 void KeptReadings::keep(const LineImage& picture, const RnnReading& reading, int model, const LineActivations* view)

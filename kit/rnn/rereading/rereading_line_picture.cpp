@@ -268,6 +268,7 @@ LineImage line_image_enlarged_twice(const LineImage& a)
     out.width = W, out.height = H, out.bytes_per_row = (W + 7) / 8;
     out.resolution = 2 * a.resolution;
     out.period_x0 = 2 * a.period_x0, out.period_x1 = 2 * a.period_x1;
+    out.paper_above = 2 * a.paper_above, out.paper_below = 2 * a.paper_below;
     // A new pixel's centre lies a quarter of an old pixel from the nearest old centre: weights 3 and
     // 1, rows first, then columns (the edge pixels held past the edge).
     std::vector<int> rows(size_t(W) * size_t(a.height));

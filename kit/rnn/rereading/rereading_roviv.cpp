@@ -127,7 +127,7 @@ bool read_alike(const LineImage& a, const LineImage& b)
 {
     return a.width == b.width && a.height == b.height && a.bytes_per_row == b.bytes_per_row &&
            a.resolution == b.resolution && dot_resolution(a) == dot_resolution(b) && a.bits == b.bits &&
-           a.grey == b.grey;
+           a.grey == b.grey && a.paper_above == b.paper_above && a.paper_below == b.paper_below;
 }
 
 } // namespace
@@ -169,9 +169,8 @@ int RovivLineReader::read_from_engine(const LineImage& image, RnnReading& out)
         return -1;
     auto* bits = const_cast<unsigned char*>(image.bits.data());
     auto* grey = image.grey.empty() ? nullptr : const_cast<unsigned char*>(image.grey.data());
-    const int status = roviv_read_one_line(engine_, result.r, bits, grey, image.width, image.height,
-                                           image.bytes_per_row, dot_resolution(image), image.resolution, nullptr, nullptr,
-                                           nullptr, 0, 100);
+    const int status = roviv_read_one_line_on_paper(engine_, result.r, bits, grey, image.width, image.height,
+        image.bytes_per_row, dot_resolution(image), image.resolution, image.paper_above, image.paper_below);
     if (status != 0)
         return status;
     out.language = roviv_get_nth_language(engine_, 0) & 0xFF;

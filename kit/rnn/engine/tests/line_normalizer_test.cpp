@@ -574,4 +574,172 @@ TEST(LineNormalizer, RealScannedLinesComeOutCentred)
     }
 }
 
+// Rows of white a reader gives a grey line above and below (a page's reader pads a receipt line's
+// picture so) leave the ink found on it as it is when it tells their count: counted as the paper
+// around each column, they lifted the level between paper and ink and thickened soft letters,
+// those of a page read enlarged. Only the rows it tells are left out: a picture's own white rows,
+// and every picture given without a count, are its paper as they were.
+TEST(LineNormalizer, WhiteRowsGivenAboveAndBelowALineLeaveItsInkAsFound)
+{
+    struct Case {
+        const char* name;
+        int paper, ink;
+        int ramp; // pixels of grey rising from the ink to the paper beside each stroke
+        bool slopedRamp = false; // the stroke's grey falls short of its core on one side only
+        // Its ink is the grey under a level between paper and ink (not the given bits), which white
+        // rows counted as its paper lift: the ink comes out thicker.
+        bool thickenedByWhite = false;
+    };
+    const Case cases[] = {
+        { "sharp ink on light paper", 235, 30, 0 },
+        { "soft letters on grey paper", 200, 40, 4 },
+        { "faint soft ink", 230, 165, 4, false, true },
+        { "faint ink on dim paper", 190, 140, 3, false, true },
+        { "dark ink, soft on one side", 215, 60, 4, true },
+    };
+    constexpr int W = 210, H = 24, kTop = 6, kBottom = 18, kPitch = 10, kStroke = 3;
+    constexpr int kFixedThreshold = 128; // the caller's binary: grey at or below it is ink
+    const auto ink_pixels = [](const BasicImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.get_pixel(x, y) != 0;
+        return n;
+    };
+    // The line on `paper` rows of white above and below, and its binary.
+    const auto on_white = [&](const BasicImage& grey, const BasicImage& binary, int paper) {
+        std::pair<BasicImage, BasicImage> out { BasicImage(ImageSize { W, H + 2 * paper }, common::IMAGE_TYPE_GREY, 300, 300),
+            blank_binary(W, H + 2 * paper) };
+        for (int y = 0; y < out.first.height(); ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool line = y >= paper && y < paper + H;
+                out.first.set_pixel(x, y, line ? grey.get_pixel(x, y - paper) : 255u);
+                if (line && binary.get_pixel(x, y - paper))
+                    out.second.set_pixel(x, y, 1);
+            }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicImage grey(ImageSize { W, H }, common::IMAGE_TYPE_GREY, 300, 300);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int u = x % kPitch;
+                const int away = u < kStroke ? 0 : std::min(u - kStroke + 1, kPitch - u);
+                const int d = c.slopedRamp && u >= kStroke ? u - kStroke + 1 : away;
+                int g = c.paper;
+                if (y >= kTop && y < kBottom && d <= c.ramp)
+                    g = c.ink + (c.paper - c.ink) * d / (c.ramp + 1);
+                grey.set_pixel(x, y, unsigned(g));
+            }
+        BasicImage binary = grey.copy();
+        binary.from_grey_to_binary(kFixedThreshold);
+        const BasicImage alone = ink_of_grey_line(grey, binary);
+        ASSERT_GT(alone.nb_black_pixels(), 0);
+        for (const int paper : { H / 4, H / 2 }) {
+            SCOPED_TRACE(paper);
+            const auto [padded, paddedBinary] = on_white(grey, binary, paper);
+            const BasicImage found = ink_of_grey_line(padded, paddedBinary, paper, paper);
+            int differ = 0, inPaper = 0;
+            for (int y = 0; y < found.height(); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool ink = found.get_pixel(x, y) != 0;
+                    if (y < paper || y >= paper + H)
+                        inPaper += ink;
+                    else
+                        differ += ink != (alone.get_pixel(x, y - paper) != 0);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(inPaper, 0);
+
+            // Told no paper, the picture's white rows are its own paper: the ink is found on them
+            // as on any line's, thicker where the ink is found under a level.
+            const BasicImage untold = ink_of_grey_line(padded, paddedBinary);
+            if (c.thickenedByWhite)
+                EXPECT_GT(ink_pixels(untold), ink_pixels(alone));
+            // Told fewer rows than are white, only those are left out: the ink is the one found on
+            // the picture cut by those rows, told none.
+            const int told = paper / 2;
+            const auto [cut, cutBinary] = on_white(grey, binary, paper - told);
+            const BasicImage inCut = ink_of_grey_line(cut, cutBinary);
+            const BasicImage partly = ink_of_grey_line(padded, paddedBinary, told, told);
+            int partDiffer = 0, partInPaper = 0;
+            for (int y = 0; y < partly.height(); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool ink = partly.get_pixel(x, y) != 0;
+                    if (y < told || y >= partly.height() - told)
+                        partInPaper += ink;
+                    else
+                        partDiffer += ink != (inCut.get_pixel(x, y - told) != 0);
+                }
+            EXPECT_EQ(partDiffer, 0);
+            EXPECT_EQ(partInPaper, 0);
+        }
+    }
+}
+
+// Paper a reader adds above and below a line is no part of the line's measure: told the rows, the
+// normalizer blurs the ink across the columns by the line's own height, as on the line alone.
+// Untold, the taller picture's wider blur carries one word's rows into its neighbour's columns
+// (a raised price beside its item, a till's figures set low): the centre line there strays from
+// the one the line alone gives. A level line's centre and height are the same told or not.
+TEST(LineNormalizer, PaperToldAboveAndBelowALineLeavesItsCentreAsMeasuredAlone)
+{
+    struct Case {
+        const char* name;
+        int leftTop, rightTop; // the letters' first row left and right of the middle, 8 rows
+        int step;              // columns of paper between the two words
+    };
+    const Case cases[] = {
+        { "a level line", 6, 6, 0 },
+        { "a raised word after a low one", 12, 3, 10 },
+        { "a low word after a raised one", 3, 12, 30 },
+    };
+    constexpr int W = 320, H = 24, kBand = 8;
+    const auto strayed = [](const std::vector<int>& a, const std::vector<int>& b, int shift) {
+        long sum = 0;
+        for (size_t x = 0; x < a.size(); ++x)
+            sum += std::abs(a[x] - shift - b[x]);
+        return sum;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicImage alone = blank_binary(W, H);
+        for (int x = 0; x < W; ++x) {
+            const bool left = x < (W - c.step) / 2, right = x >= (W + c.step) / 2;
+            if (x % 5 < 3 && (left || right))
+                for (int y = left ? c.leftTop : c.rightTop, end = y + kBand; y < end; ++y)
+                    alone.set_pixel(x, y, 1);
+        }
+        LineNormalizer one(32, 10000);
+        one.measure(alone);
+        const std::vector<int> centre = *one.get_center_line();
+        const int height = one.get_normalized_image_height_before_rescale();
+        for (const int paper : { H / 4, H / 2, H }) {
+            SCOPED_TRACE(paper);
+            BasicImage padded = blank_binary(W, H + 2 * paper);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (alone.get_pixel(x, y))
+                        padded.set_pixel(x, y + paper, 1);
+            LineNormalizer told(32, 10000), untold(32, 10000);
+            told.set_added_paper(paper, paper);
+            told.measure(padded);
+            untold.measure(padded);
+            const long toldStray = strayed(*told.get_center_line(), centre, paper);
+            const long untoldStray = strayed(*untold.get_center_line(), centre, paper);
+            if (c.leftTop == c.rightTop) {
+                EXPECT_EQ(toldStray, 0);
+                EXPECT_EQ(untoldStray, 0);
+                EXPECT_EQ(told.get_normalized_image_height_before_rescale(), height);
+            } else {
+                // The centre smoothing still spans the taller picture: near the alone line's, not
+                // its very rows, and its height within a row.
+                EXPECT_LT(toldStray, untoldStray);
+                EXPECT_NEAR(told.get_normalized_image_height_before_rescale(), height, 1);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -68,6 +68,14 @@ TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
         0)
         << roviv_get_last_error(engine);
     EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
+    // A line given no paper of the caller's reads as any line does.
+    roviv_ocr_result* onPaper = roviv_create_ocr_result();
+    ASSERT_EQ(roviv_read_one_line_on_paper(engine, onPaper, line.bytes.data(), nullptr, line.width, line.height,
+                  line.row_bytes, 300, 300, 0, 0),
+        0)
+        << roviv_get_last_error(engine);
+    EXPECT_EQ(text_of(onPaper), L"\u00C9\u00C9\u00C9");
+    roviv_delete_ocr_result(onPaper);
     EXPECT_EQ(roviv_get_first_page(result), 0);
     EXPECT_EQ(roviv_get_next_page(result, 0), -1);
     EXPECT_EQ(roviv_get_first_line(result, -1), -1);
@@ -212,6 +220,10 @@ TEST_F(RovivApi, RefusalsTable)
             -10004 },
         { "no black-and-white line",
             roviv_read_one_line(engine, result, nullptr, grey, 8, 8, 1, 300, 300, nullptr, nullptr, nullptr, 0, 100),
+            -10004 },
+        { "negative rows of paper given",
+            roviv_read_one_line_on_paper(engine, result, line.bytes.data(), nullptr, line.width, line.height,
+                line.row_bytes, 300, 300, -1, 0),
             -10004 },
         { "page read without segmentor",
             roviv_read(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes, 7, 300, 300,

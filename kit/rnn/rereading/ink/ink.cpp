@@ -333,6 +333,7 @@ LineImage upright_picture(const LineImage& p, double slant)
     out.bytes_per_row = (out.width + 7) / 8;
     out.resolution = p.resolution;
     out.widening = p.widening;
+    out.paper_above = p.paper_above, out.paper_below = p.paper_below;
     out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
     const bool grey = p.grey.size() >= size_t(p.width) * size_t(p.height);
     if (grey)

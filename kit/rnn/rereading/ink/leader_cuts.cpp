@@ -104,6 +104,7 @@ LineImage without_columns(const LineImage& img, const std::vector<ColumnCut>& cu
     out.bytes_per_row = (out.width + 7) / 8;
     out.resolution = img.resolution;
     out.widening = img.widening;
+    out.paper_above = img.paper_above, out.paper_below = img.paper_below;
     out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
     const bool bits = img.bytes_per_row >= (img.width + 7) / 8
         && img.bits.size() >= size_t(img.bytes_per_row) * size_t(img.height);

@@ -82,6 +82,9 @@ struct LineImage {
     // The columns [period_x0, period_x1) of a period after the last word that no classic blob
     // holds, which the picture took in; none when empty.
     int period_x0 = 0, period_x1 = 0;
+    // Rows of white paper the picture was given above and below the line's own rows (the page's
+    // are not white): the reader finds the line's ink against the paper of its own rows.
+    int paper_above = 0, paper_below = 0;
 };
 
 // The network's label probabilities over one line: frames after frames of `labels` values, the

@@ -6476,10 +6476,11 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     {
     public:
         bool neverConfident = false;
-        std::vector<int> heights;
+        std::vector<int> heights, toldPaper;
         int read(const LineImage& image, RnnReading& out) override
         {
             heights.push_back(image.height);
+            toldPaper.push_back(image.paper_above + image.paper_below);
             bool paperOnTop = true;
             for (int x = 0; x < image.width; ++x)
                 paperOnTop = paperOnTop && !(image.bits[size_t(x / 8)] & (0x80 >> (x % 8)));
@@ -6514,6 +6515,9 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(reader.heights, c.heights);
+        // Off the receipt road the normalizer is told of no added paper: it reads the margin as
+        // it always has.
+        EXPECT_EQ(reader.toldPaper, std::vector<int>(c.heights.size(), 0));
         EXPECT_EQ(n.linesRead, 1);
         EXPECT_EQ(n.linesReplaced, c.replaced);
         p.check_links();
@@ -8897,6 +8901,59 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
             EXPECT_EQ(general.reads, 0) << c.name; // no line read with both
             EXPECT_GE(receipt.reads, lines) << c.name;
             EXPECT_EQ(n.printLookLines, lines) << c.name;
+        }
+    }
+}
+
+// The receipt model reads a receipt print line's picture with paper above and below it, a quarter
+// of the line's height, as it reads a line alone better than one cut to its ink rows; its sides
+// keep the few columns every line gets (as wide as the paper above, they cost an enlarged page's
+// small print its narrow letters). A page not told receipt print keeps the picture cut to its ink
+// rows. A camera's receipt (a scan's faint letters read as one) keeps a camera's paper, as high as
+// the line, and the reader is told it too. The hand page's words are 20 rows tall: a quarter is 5
+// rows, the sides' columns 3.
+TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
+{
+    struct Case {
+        const char* name;
+        bool byLook;
+        int camera;          // the page's camera setting
+        int rows, sidePaper; // of every picture the model in use reads
+    };
+    const Case cases[] = {
+        {"receipt print", true, 0, 30, 3},
+        {"a camera's receipt print", true, 2, 60, 3},
+        {"a page the look does not choose", false, 0, 20, 3},
+    };
+    for (const Case& c : cases) {
+        constexpr int ROWS = 8;
+        Page p;
+        p.context.camera_picture = uint8_t(c.camera);
+        for (int i = 0; i < ROWS; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
+            p.add_word(l, 200, 10 + 36 * i, u"jjqzx", 200);
+        }
+        p.grey_of_bits();
+        ProbaReader general(0.95), receipt(0.90);
+        ModelChoiceReader reader(general, receipt, c.byLook);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        const std::vector<LineImage>& read = (c.byLook ? receipt : general).pictures;
+        ASSERT_FALSE(read.empty()) << c.name;
+        // The line's ink runs from column 10 to 258: its two words, 12-pixel cells less 2.
+        const int inkWidth = 200 + 12 * 5 - 2 - 10;
+        for (const LineImage& img : read) {
+            EXPECT_EQ(img.height, c.rows) << c.name;
+            EXPECT_EQ(img.width, inkWidth + 2 * c.sidePaper) << c.name;
+            // The paper above is paper in the grey too, not the ink of the line's first row, and
+            // the reader is told its rows (those of a picture cut to its ink rows, none).
+            const int above = (c.rows - 20) / 2;
+            EXPECT_EQ(img.paper_above, c.byLook ? above : 0) << c.name;
+            EXPECT_EQ(img.paper_below, c.byLook ? above : 0) << c.name;
+            for (int y = 0; y < above; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    ASSERT_GT(img.grey[size_t(y) * size_t(img.width) + size_t(x)], RNN_INK_THRESHOLD) << c.name;
         }
     }
 }
