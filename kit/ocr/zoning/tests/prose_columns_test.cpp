@@ -338,6 +338,82 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
     }
 }
 
+// An items table's figures (quantity, price, amount) found as a borderless table, its names
+// left beside it grouped with the heading and the rule over them: the names, each starting and
+// ending on a row of the figures (a name wrapped to a second row beside its figures' one), are
+// the table's first column and join it, so that every item reads as one row. The blocks are a
+// scanned till receipt's, as clustering finds them (the head and fields over the items, the
+// totals under them pair the heading and the names off into groups that dissolve). Names set off the figures' rows, or farther off than the table is wide, stay free.
+TEST(BorderlessTables, ItemNamesBesideATablesFiguresJoinIt)
+{
+    struct Block {
+        Leaf at;
+        int boxes, height;
+    };
+    const std::vector<Block> heading = {
+        {{182, 104, 661, 139}, 15, 33}, {{232, 161, 607, 259}, 40, 21}, {{152, 274, 683, 384}, 61, 20},
+        {{51, 404, 251, 427}, 13, 15},  {{531, 405, 786, 429}, 16, 19}, {{51, 442, 378, 465}, 21, 16},
+        {{610, 442, 787, 502}, 19, 13}, {{51, 479, 333, 502}, 18, 17},
+        {{52, 547, 239, 570}, 11, 21}, {{386, 548, 434, 575}, 3, 22}, {{549, 548, 614, 570}, 6, 14},
+        {{677, 548, 788, 570}, 6, 17}, {{154, 595, 305, 599}, 12, 3},  {{388, 595, 786, 599}, 31, 3},
+        // The rule under the items, the totals' labels and their amounts' column.
+        {{50, 813, 786, 818}, 57, 3},  {{50, 833, 195, 855}, 10, 16},  {{690, 833, 786, 855}, 6, 18},
+        {{51, 871, 177, 894}, 9, 15},  {{690, 871, 786, 1007}, 22, 18}, {{49, 908, 132, 932}, 7, 15},
+        {{51, 946, 136, 969}, 6, 14},  {{51, 984, 174, 1012}, 8, 15},
+        {{49, 1031, 344, 1036}, 23, 3}, {{440, 1031, 656, 1036}, 17, 3}, {{272, 1051, 566, 1074}, 15, 21},
+    };
+    const std::vector<Block> figures = {
+        {{708, 614, 786, 638}, 5, 18},  {{402, 615, 433, 676}, 3, 22}, {{535, 615, 614, 676}, 9, 18},
+        {{690, 653, 787, 788}, 19, 18}, {{419, 691, 433, 788}, 3, 21}, {{537, 691, 614, 713}, 5, 18},
+        {{553, 728, 614, 788}, 8, 17},
+    };
+    const std::vector<Block> names = {
+        {{52, 615, 332, 637}, 15, 21}, {{52, 653, 360, 713}, 31, 21}, {{51, 728, 249, 788}, 17, 17}};
+    struct Case {
+        std::string name;
+        int dx, dy; // the names moved
+        bool joined;
+    };
+    const std::vector<Case> cases = {
+        {"the names beside their figures", 0, 0, true},
+        {"names set off the rows by half a row", 0, 12, false},
+        {"names farther off than the table is wide", -420, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Block> all = heading;
+        all.insert(all.end(), figures.begin(), figures.end());
+        for (Block n : names) {
+            n.at.x0 += c.dx, n.at.x1 += c.dx, n.at.y0 += c.dy, n.at.y1 += c.dy;
+            all.push_back(n);
+        }
+        std::stable_sort(all.begin(), all.end(), [](const Block& a, const Block& b) { return a.at.y0 < b.at.y0; });
+        BlockList blocks;
+        for (const Block& k : all) {
+            const int b = blocks.insert(-2);
+            ASSERT_GE(b, 0);
+            blocks[b] = stt_block{};
+            blocks[b].x0 = int16_t(k.at.x0 + 500), blocks[b].y0 = int16_t(k.at.y0);
+            blocks[b].x1 = int16_t(k.at.x1 + 500), blocks[b].y1 = int16_t(k.at.y1);
+            zn::char_height(blocks[b]) = int16_t(k.height);
+            blocks[b].flags = zn::BK_TEXT;
+            blocks[b].child_count = k.boxes;
+        }
+        TbarList hbars, vbars;
+        CBoxList boxes;
+        ASSERT_EQ(vek_zn_mergt(nullptr, nullptr, 0, blocks, hbars, vbars, boxes), 0) << c.name;
+        int table = -1;
+        for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
+            if (blocks[b].flags == zn::BK_BORDERLESS && blocks[b].y0 >= 600)
+                table = b;
+        ASSERT_GE(table, 0) << c.name << ": the figures' table";
+        int names_in = 0;
+        for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
+            if (blocks[b].flags == zn::BK_TEXT && blocks[b].y0 >= 600 && blocks[b].x1 <= 860 + c.dx)
+                names_in += blocks[b].parent == table;
+        EXPECT_EQ(names_in, c.joined ? 3 : 0) << c.name;
+    }
+}
+
 // One text block of a ledger case.
 struct LedgerBlock {
     int x0, x1;
