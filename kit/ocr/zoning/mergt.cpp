@@ -1130,56 +1130,6 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     return joined;
 }
 
-// The items' names beside the figures a table took: free text blocks left of a borderless table,
-// within its rows, each starting on a row of its cells and ending on one (an item's name, or a
-// name wrapped to a second row, level with its quantity, price and amount), the nearest text to
-// the table on their rows. The tree pairs the nearest blocks first, so names run long or wrapped
-// may fall into another group and leave the figures a table of their own; read apart, every
-// item is cut from its figures. A paragraph beside a table ends and starts where its lines do,
-// not on the table's rows; names farther off than the table is wide are another column.
-int take_in_row_names(BlockList& blocks, int g)
-{
-    stt_block& F = blocks[g];
-    const int c = std::max(1, int(zn::char_height(F)));
-    std::vector<int> leaves_of;
-    for (int m = F.first_child, guard = blocks.slots(); blocks.live(m) && guard-- > 0; m = blocks[m].next_member)
-        leaves_of.push_back(m);
-    if (leaves_of.empty())
-        return 0;
-    const auto on_a_row = [&](int y, bool top) {
-        return std::any_of(leaves_of.begin(), leaves_of.end(), [&](int m) {
-            return 2 * std::abs((top ? blocks[m].y0 : blocks[m].y1) - y) <= c;
-        });
-    };
-    std::vector<int> names;
-    for (int k : zn::members(blocks)) {
-        const stt_block& K = blocks[k];
-        if (!is_text(K) || !is_free(K) || K.child_count < 1 || K.x1 > F.x0 || F.x0 - K.x1 > F.x1 - F.x0
-            || 2 * (F.y0 - K.y0) > c || 2 * (K.y1 - F.y1) > c || !on_a_row(K.y0, true) || !on_a_row(K.y1, false))
-            continue;
-        bool between = false;
-        for (int o : zn::members(blocks)) {
-            const stt_block& O = blocks[o];
-            if (o != k && o != g && is_free(O) && (is_text(O) || is_group(O)) && O.x0 >= K.x1 && O.x1 <= F.x0
-                && O.y0 < K.y1 && O.y1 > K.y0) {
-                between = true;
-                break;
-            }
-        }
-        if (!between)
-            names.push_back(k);
-    }
-    for (int k : names) {
-        stt_block& K = blocks[k];
-        blocks[F.last_child].next_member = k;
-        F.last_child = k;
-        ++F.child_count;
-        K.parent = g, K.next_member = -1;
-        F.x0 = std::min(F.x0, K.x0), F.x1 = std::max(F.x1, K.x1), F.y0 = std::min(F.y0, K.y0), F.y1 = std::max(F.y1, K.y1);
-    }
-    return int(names.size());
-}
-
 int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, TbarList& hbars, TbarList& vbars,
                  CBoxList& boxes)
 {
@@ -1205,9 +1155,6 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
                 joined = true;
         }
     }
-    for (int g : zn::members(blocks))
-        if (blocks[g].flags == zn::BK_BORDERLESS && is_free(blocks[g]))
-            take_in_row_names(blocks, g);
     // Ledgers no table took: each item's line and its amount read as one line.
     if (vek_zn_join_ledgers(blocks, boxes) > 0)
         joined = true;
