@@ -82,7 +82,7 @@ def pressure(rng, n, base):
     return base * swell * taper
 
 
-def tick_points(rng, lh, side):
+def tick_points(rng, lh):
     """A check mark whose foot sits near the line's baseline: a short stroke down, a long one up
     and away, the turn sharp or rounded; x from the mark's near side (0) outward, y from the
     line's top (0) down."""
@@ -95,11 +95,8 @@ def tick_points(rng, lh, side):
     bend = rng.uniform(-0.25, 0.25) * lh
     down = bezier(start, start + (foot - start) * 0.3 + [0, bend * 0.3], foot - (foot - start) * 0.3, foot, 8)
     up = bezier(foot, foot + (top - foot) * 0.3 + [bend, 0], top - (top - foot) * 0.3 + [0, -bend], top, 14)
-    pts = numpy.concatenate([down, up[1:]])
-    if side == "left":
-        # Before the row its long stroke ends toward the print.
-        pts[:, 0] = -pts[:, 0]
-    return pts
+    # Before the row (mirrored) its long stroke ends toward the print.
+    return numpy.concatenate([down, up[1:]])
 
 
 def cross_points(rng, lh):
@@ -195,15 +192,14 @@ def draw(rng, grey, box, lh=None, kind=None, side=None):
     side = side or ("left" if rng.random() < LEFT_SHARE[kind] else "right")
     over = rng.random() < OVER_SHARE
     gap = rng.uniform(GAP[0], 0.0) * lh if over else rng.uniform(0.05, GAP[1]) * lh
-    # A mark needs paper beside the print: the other end when this one meets the strip's edge.
-    room = {"left": x0 - gap - 0.3 * lh, "right": w - (x1 + gap) - 0.3 * lh}
-    if room[side] < 0:
-        side = "right" if side == "left" else "left"
-        if room[side] < 0:
-            return None
-    out = -1 if side == "left" else 1
-    near_x = (x0 - gap) if side == "left" else (x1 + gap)
     if kind == "stamp":
+        # A stamp's band needs paper beside the print: the other end when this one meets the edge.
+        room = {"left": x0 - gap - 0.3 * lh, "right": w - (x1 + gap) - 0.3 * lh}
+        if room[side] < 0:
+            side = "right" if side == "left" else "left"
+            if room[side] < 0:
+                return None
+        near_x = (x0 - gap) if side == "left" else (x1 + gap)
         cover, at = stamp_cover(rng, (h, w), lh, near_x, side, (y0 + y1) / 2)
         if cover is None:
             return None
@@ -213,12 +209,12 @@ def draw(rng, grey, box, lh=None, kind=None, side=None):
         cols = numpy.nonzero(rows.max(axis=0) > 0.2)[0] + cx if rows.size else numpy.zeros(0, int)
         if cols.size == 0:
             return None
-        darkness = rng.uniform(0.35, 0.75)
+        darkness = rng.uniform(0.45, 0.8)
         region = grey[cy:cy + cover.shape[0], cx:cx + cover.shape[1]]
         region *= 1.0 - cover * darkness
         return kind, side, over, float(cols.min()), float(cols.max())
     if kind == "tick":
-        paths = [tick_points(rng, lh, side)]
+        paths = [tick_points(rng, lh)]
     elif kind == "cross":
         paths = cross_points(rng, lh)
     elif kind == "stroke":
@@ -227,21 +223,30 @@ def draw(rng, grey, box, lh=None, kind=None, side=None):
         paths = [signature_points(rng, lh)]
     else:
         paths = [ring_points(rng, lh)]
-    placed = []
-    for pts in paths:
-        pts = numpy.array(pts, numpy.float64)
-        if kind != "tick":
-            # Drawn outward from the near side.
-            pts[:, 0] = pts[:, 0] * out
-        placed.append(pts)
-    allx = numpy.concatenate([p[:, 0] for p in placed])
-    shift_x = near_x - (allx.max() if side == "left" else allx.min())
-    base_w = max(0.8, lh * rng.uniform(0.035, 0.08))
+
+    def placed_at(side):
+        """The paths drawn outward from the print's end on `side`, their near side at the gap."""
+        out = -1 if side == "left" else 1
+        near = (x0 - gap) if side == "left" else (x1 + gap)
+        placed = [numpy.array(p, numpy.float64) * [out, 1] + [0, y0] for p in paths]
+        allx = numpy.concatenate([p[:, 0] for p in placed])
+        shift = near - (allx.max() if side == "left" else allx.min())
+        for p in placed:
+            p[:, 0] += shift
+        return placed
+
+    # The whole mark on the paper: the other end when it would run off the strip's edge.
+    for try_side in (side, "right" if side == "left" else "left"):
+        placed = placed_at(try_side)
+        if min(p[:, 0].min() for p in placed) >= 1 and max(p[:, 0].max() for p in placed) <= w - 2:
+            side = try_side
+            break
+    else:
+        return None
+    base_w = max(1.2, lh * rng.uniform(0.05, 0.1))
     darkness = rng.uniform(0.45, 0.92)
     lo, hi = None, None
     for pts in placed:
-        pts[:, 0] += shift_x
-        pts[:, 1] += y0
         skips = []
         if rng.random() < 0.25:
             a = rng.uniform(0.1, 0.8)
@@ -256,5 +261,4 @@ def draw(rng, grey, box, lh=None, kind=None, side=None):
         hi = pts[:, 0].max() if hi is None else max(hi, pts[:, 0].max())
     if lo is None:
         return None
-    # Past the strip's edge the mark is cut off with the paper.
     return kind, side, over, max(0.0, lo - base_w), min(float(w), hi + base_w)

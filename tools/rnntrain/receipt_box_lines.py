@@ -35,7 +35,8 @@ printed in a till's own bitmap face on the head's dot raster (till_face.py: X's 
 judging receipts in faces of their own), its texts with tax rates and ampersands, scanned at 150 to
 200 dpi: the M, D, 0 and % of real tills, which the model reads N, O, O and marks.
 --mix marks (shards MARKS_FIRST_SHARD on, val-00031, seeds of their own) is road3's with a mark
-beside the print at one end of 55 % of the printed lines (now and then at both): a pen's tick or
+beside the print at one end of about 6 printed lines in 10 (8 in 10 drawn, those that find paper
+beside the print; now and then at both ends): a pen's tick or
 check mark, a cross, a lone stroke, a signature's tail, the end of a ring about a sum, or a stamp's
 edge (pen_marks.py), a third of them over the first or last letter's box edge; the line's box
 holds its marks (as a line finder's takes in a tick joined to the row), its label the print's
@@ -168,7 +169,7 @@ TILL = Mix(name="till", first_shard=TILL_FIRST_SHARD, val_shard=30, train_seed=4
 # (pen_marks.py: ticks, crosses, strokes, signatures' tails, rings' ends, stamps' edges), the
 # labels the print's alone; a share of the receipts in tills' bitmap faces.
 MARKS_FIRST_SHARD = 2600
-MARKS_SHARE = 0.55             # printed lines given a mark at one end
+MARKS_SHARE = 0.8              # printed lines given a mark at one end (about 6 in 10 find paper for it)
 MARKS_BOTH = 0.1               # of those, a mark at both ends
 MARKS = Mix(name="marks", first_shard=MARKS_FIRST_SHARD, val_shard=31, train_seed=600000, val_seed=609000,
             check_seed=610000, tune_seed=615000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
