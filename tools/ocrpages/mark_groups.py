@@ -43,8 +43,8 @@ def main(argv):
         f.write("name\tlanguage\tmarked\tkind\tend\tover\tprint\n")
         for r in rows:
             marked, kinds, ends, over, kind_of_print = groups(r["look"])
-            f.write("\t".join([r["name"], r.get("language", "eng"), "marked:" + marked, "kind:" + kinds,
-                               "end:" + ends, "over:" + over, "print:" + kind_of_print]) + "\n")
+            # line_compare names a group by its column: "marked:yes", "kind:tick", ...
+            f.write("\t".join([r["name"], r.get("language", "eng"), marked, kinds, ends, over, kind_of_print]) + "\n")
     return 0
 
 
