@@ -40,7 +40,7 @@ beside the print; now and then at both ends): a pen's tick or
 check mark, a cross, a lone stroke, a signature's tail, the end of a ring about a sum, or a stamp's
 edge (pen_marks.py), a third of them over the first or last letter's box edge; the line's box
 holds its marks (as a line finder's takes in a tick joined to the row), its label the print's
-alone (look "...-mark-KINDSIDE[over]"); 3 receipts in 10 print in tills' bitmap faces. With
+alone (look "...-mark-KINDSIDE[over]", kind "receipt-marks"); 3 receipts in 10 print in tills' bitmap faces. With
 --unmarked a judging or tuning set is the same lines, cut the same, without the marks.
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
@@ -49,7 +49,7 @@ OUT/val-VAL_SHARD.npz from receipts of seeds VAL_SEED_BASE + 1 on (the same face
 own); --check N writes a judging line set of N receipts of seeds CHECK_SEED_BASE + 1 on in the
 maker's check faces (five faces the training receipts never show): OUT/NAME.png beside
 NAME.gt.txt and OUT/lines.tsv (look "boxcut-" and the line's looks). A line's meta: text, language
-"eng", look, face, points 0, dpi, renderer "receipt-box", kind "receipt".
+"eng", look, face, points 0, dpi, renderer "receipt-box", kind "receipt" ("receipt-marks" for --mix marks).
 --tune N writes such a line set of N receipts of seeds TUNE_SEED_BASE + 1 on in the tune faces,
 for tuning what reads the lines (no model is trained on it, no judging set shares its seeds).
 """
@@ -115,6 +115,7 @@ class Mix:
         self.till_face = False
         self.till_share = 0.0
         self.marks = 0.0
+        self.kind = "receipt"
         self.__dict__.update(kw)
 
 
@@ -167,13 +168,15 @@ TILL = Mix(name="till", first_shard=TILL_FIRST_SHARD, val_shard=30, train_seed=4
            varied=False, pieces=True, dpi=(150, 200), till_face=True)
 # Road3's preparation of receipts whose lines carry a pen's or a stamp's marks at their ends
 # (pen_marks.py: ticks, crosses, strokes, signatures' tails, rings' ends, stamps' edges), the
-# labels the print's alone; a share of the receipts in tills' bitmap faces.
+# labels the print's alone; a share of the receipts in tills' bitmap faces. Their lines' kind is
+# their own, so that a fine-tune held to an earlier model's readings (which read the marks as
+# letters) can let them learn from their labels alone.
 MARKS_FIRST_SHARD = 2600
 MARKS_SHARE = 0.8              # printed lines given a mark at one end (about 6 in 10 find paper for it)
 MARKS_BOTH = 0.1               # of those, a mark at both ends
 MARKS = Mix(name="marks", first_shard=MARKS_FIRST_SHARD, val_shard=31, train_seed=600000, val_seed=609000,
             check_seed=610000, tune_seed=615000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
-            varied=False, pieces=True, till_share=0.3, marks=MARKS_SHARE)
+            varied=False, pieces=True, till_share=0.3, marks=MARKS_SHARE, kind="receipt-marks")
 MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW, "till": TILL, "marks": MARKS}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
@@ -348,11 +351,11 @@ def receipt_lines(seed, faces, mix=BOX, unmarked=False):
     return out
 
 
-def save_shard(path, rows):
+def save_shard(path, rows, kind="receipt"):
     lengths = numpy.array([f.shape[0] for _, _, f in rows], numpy.int32)
     grey = numpy.concatenate([f for _, _, f in rows], axis=0) if rows else numpy.zeros((0, 32), numpy.uint8)
     metas = [dict(text=label, language=m["language"], look=m["look"], family=m["family"], face=m["face"],
-                  points=m["points"], dpi=m["dpi"], renderer="receipt-box", kind="receipt") for label, m, _ in rows]
+                  points=m["points"], dpi=m["dpi"], renderer="receipt-box", kind=kind) for label, m, _ in rows]
     tmp_path = path + ".tmp.npz"
     numpy.savez_compressed(tmp_path, grey=grey, lengths=lengths, meta=numpy.array(json.dumps(metas, ensure_ascii=False)))
     os.replace(tmp_path, path)
@@ -388,7 +391,7 @@ def write_set(job):
             feats[k] = f
     rows = [(label, meta, f) for (_, label, meta), f in zip(made, feats)
             if f is not None and f.shape[0] >= 2 * len(label) + 2]
-    save_shard(path, rows)
+    save_shard(path, rows, mix.kind)
     return path
 
 
