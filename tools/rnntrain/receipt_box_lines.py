@@ -10,7 +10,8 @@ spacing, faces and sizes: a heading over an address, a rule, a till's close rows
 The earlier receipt lines drew their neighbours for the line; these are a receipt's own, as an
 annotator's or a line finder's loose box cuts them from a real receipt.
 
-usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road|road2|road3|narrow|till] [--shards A:B | --val | --check N | --tune N]
+usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road|road2|road3|narrow|till|marks]
+                            [--shards A:B | --val | --check N [--unmarked] | --tune N [--unmarked]]
                             [--pages N] [--procs P]
 
 --mix road (shards ROAD_FIRST_SHARD on, OUT/val-ROAD_VAL_SHARD, seeds of their own) makes the same
@@ -33,6 +34,14 @@ dpi: the thin, narrow thermal faces of real tills, whose "m" the model reads "n"
 printed in a till's own bitmap face on the head's dot raster (till_face.py: X's fixed faces, the
 judging receipts in faces of their own), its texts with tax rates and ampersands, scanned at 150 to
 200 dpi: the M, D, 0 and % of real tills, which the model reads N, O, O and marks.
+--mix marks (shards MARKS_FIRST_SHARD on, val-00031, seeds of their own) is road3's with a mark
+beside the print at one end of about 6 printed lines in 10 (8 in 10 drawn, those that find paper
+beside the print; now and then at both ends): a pen's tick or
+check mark, a cross, a lone stroke, a signature's tail, the end of a ring about a sum, or a stamp's
+edge (pen_marks.py), a third of them over the first or last letter's box edge; the line's box
+holds its marks (as a line finder's takes in a tick joined to the row), its label the print's
+alone (look "...-mark-KINDSIDE[over]", kind "receipt-marks"); 3 receipts in 10 print in tills' bitmap faces. With
+--unmarked a judging or tuning set is the same lines, cut the same, without the marks.
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -40,7 +49,7 @@ OUT/val-VAL_SHARD.npz from receipts of seeds VAL_SEED_BASE + 1 on (the same face
 own); --check N writes a judging line set of N receipts of seeds CHECK_SEED_BASE + 1 on in the
 maker's check faces (five faces the training receipts never show): OUT/NAME.png beside
 NAME.gt.txt and OUT/lines.tsv (look "boxcut-" and the line's looks). A line's meta: text, language
-"eng", look, face, points 0, dpi, renderer "receipt-box", kind "receipt".
+"eng", look, face, points 0, dpi, renderer "receipt-box", kind "receipt" ("receipt-marks" for --mix marks).
 --tune N writes such a line set of N receipts of seeds TUNE_SEED_BASE + 1 on in the tune faces,
 for tuning what reads the lines (no model is trained on it, no judging set shares its seeds).
 """
@@ -66,6 +75,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "ocrpages"))
 import make_lines as ml  # noqa: E402
 import receipt_lines as rl  # noqa: E402
 import receipt_pages as rp  # noqa: E402
+import pen_marks  # noqa: E402
 import till_face  # noqa: E402
 
 FIRST_SHARD = 1740
@@ -103,6 +113,9 @@ class Mix:
         self.dpi = None
         self.faded = FADED
         self.till_face = False
+        self.till_share = 0.0
+        self.marks = 0.0
+        self.kind = "receipt"
         self.__dict__.update(kw)
 
 
@@ -153,13 +166,25 @@ TILL_FIRST_SHARD = 2500
 TILL = Mix(name="till", first_shard=TILL_FIRST_SHARD, val_shard=30, train_seed=400000, val_seed=409000,
            check_seed=410000, tune_seed=415000, grey_out=0.35, faded=0.15, loose=LOOSE, tight_sides=0.0, road=True,
            varied=False, pieces=True, dpi=(150, 200), till_face=True)
-MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW, "till": TILL}
+# Road3's preparation of receipts whose lines carry a pen's or a stamp's marks at their ends
+# (pen_marks.py: ticks, crosses, strokes, signatures' tails, rings' ends, stamps' edges), the
+# labels the print's alone; a share of the receipts in tills' bitmap faces. Their lines' kind is
+# their own, so that a fine-tune held to an earlier model's readings (which read the marks as
+# letters) can let them learn from their labels alone.
+MARKS_FIRST_SHARD = 2600
+MARKS_SHARE = 0.8              # printed lines given a mark at one end (about 6 in 10 find paper for it)
+MARKS_BOTH = 0.1               # of those, a mark at both ends
+MARKS = Mix(name="marks", first_shard=MARKS_FIRST_SHARD, val_shard=31, train_seed=600000, val_seed=609000,
+            check_seed=610000, tune_seed=615000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
+            varied=False, pieces=True, till_share=0.3, marks=MARKS_SHARE, kind="receipt-marks")
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW, "till": TILL, "marks": MARKS}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
 ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
 ROAD3.last_shard = ROAD3_FIRST_SHARD + (ROAD3.val_seed - ROAD3.train_seed) // SEEDS_PER_SHARD
 NARROW.last_shard = NARROW_FIRST_SHARD + (NARROW.val_seed - NARROW.train_seed) // SEEDS_PER_SHARD
 TILL.last_shard = TILL_FIRST_SHARD + (TILL.val_seed - TILL.train_seed) // SEEDS_PER_SHARD
+MARKS.last_shard = MARKS_FIRST_SHARD + (MARKS.val_seed - MARKS.train_seed) // SEEDS_PER_SHARD
 ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
 # The texts' variations (a share of the lines each may touch).
 AMPERSAND = 0.15
@@ -202,7 +227,7 @@ def draw_receipt(seed, faces, mix=BOX):
     """(grey strip at PRINT_DPI, 0 black .. 1 white; its printed lines as (x0, y0, x1, y1, text); the
     pieces; its looks; its layout)."""
     layout = "till" if random.Random(seed * 31 + 7).random() < TILL_SHARE else "strip"
-    if mix.till_face:
+    if mix.till_face or (mix.till_share and random.Random(seed * 4241 + 5).random() < mix.till_share):
         grey, texts, pieces, looks, _ = till_face.draw(seed, check=faces is rp.CHECK_FACES, layout=layout)
         return grey, texts, pieces, looks, layout
     pieces = []
@@ -214,15 +239,15 @@ def draw_receipt(seed, faces, mix=BOX):
 
 
 def line_boxes(rng, texts, pieces):
-    """(x0, y0, x1, y1, label, alone) of each printed line (now and then one of its pieces alone)."""
+    """(x0, y0, x1, y1, label, alone, k) of each printed line k (now and then one of its pieces alone)."""
     out = []
     for k, (x0, y0, x1, y1, text) in enumerate(texts):
         own = [p for p in pieces if p[0] == k]
         if len(own) >= 2 and rng.random() < PIECE_ALONE:
             _, px0, py0, px1, py1, ptext = rng.choice(own)
-            out.append((px0, py0, px1, py1, ptext, True))
+            out.append((px0, py0, px1, py1, ptext, True, k))
         else:
-            out.append((x0, y0, x1, y1, " ".join(text.split("\t")), False))
+            out.append((x0, y0, x1, y1, " ".join(text.split("\t")), False, k))
     return out
 
 
@@ -266,8 +291,25 @@ def cut(rng, grey, box, scale, mix=BOX):
     return scanned[cy0:cy1, cx0:cx1], looks
 
 
-def receipt_lines(seed, faces, mix=BOX):
-    """(picture as an 8-bit PIL image, label, meta) of every printed line of a receipt."""
+def draw_marks(seed, grey, texts, mix):
+    """The marks of a receipt of `mix` drawn on its strip (from a stream of their own, so that the
+    rest of the receipt comes out the same): {line index: [(kind, side, over, x0, x1), ...]}."""
+    rng = random.Random(seed * 7727 + 29)
+    marks = {}
+    for k, (x0, y0, x1, y1, _) in enumerate(texts):
+        if rng.random() >= mix.marks:
+            continue
+        sides = ["left", "right"] if rng.random() < MARKS_BOTH else [None]
+        for side in sides:
+            got = pen_marks.draw(rng, grey, (x0, y0, x1, y1), side=side)
+            if got:
+                marks.setdefault(k, []).append(got)
+    return marks
+
+
+def receipt_lines(seed, faces, mix=BOX, unmarked=False):
+    """(picture as an 8-bit PIL image, label, meta) of every printed line of a receipt. `unmarked`
+    cuts a marked mix's lines as it does but draws no mark (the same pictures without them)."""
     rng = random.Random(seed * 104729 + 11)
     grey, texts, pieces, looks, layout = draw_receipt(seed, faces, mix)
     looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded", "condensed", "thin print",
@@ -276,30 +318,44 @@ def receipt_lines(seed, faces, mix=BOX):
         # The head's grey-out runs across the whole strip: every line pales toward the same side.
         grey = rl.thermal_fade(rng, grey)
         looks.append("greyout")
+    marks = {}
+    if mix.marks:
+        drawn = grey.copy()
+        marks = draw_marks(seed, drawn, texts, mix)
+        if not unmarked:
+            grey = drawn
     dpi = rng.randint(*mix.dpi) if mix.dpi else rng.randint(*(LOW_DPI if rng.random() < LOW_DPI_SHARE else HIGH_DPI))
     low = dpi < LOW_RESOLUTION
     scale = dpi / rp.PRINT_DPI
     out = []
-    for x0, y0, x1, y1, label, alone in line_boxes(rng, texts, pieces):
+    for x0, y0, x1, y1, label, alone, k in line_boxes(rng, texts, pieces):
         if (y1 - y0) * scale < MIN_ROWS or not ml.alpha.encode(label, ml.MODEL):
             continue
+        # The line's box holds the marks beside its ends (a line finder takes them in with it).
+        mark_looks = []
+        for kind, side, over, mx0, mx1 in marks.get(k, ()):
+            near = (y1 - y0) * 1.0
+            if (side == "left" and mx1 >= x0 - near) or (side == "right" and mx0 <= x1 + near):
+                x0, x1 = min(x0, mx0), max(x1, mx1)
+                mark_looks.append("%s%s%s" % (kind, side, "over" if over else ""))
+                x0, x1 = max(0, x0), min(grey.shape[1], x1)
         picture, line_looks = cut(rng, grey, (x0, y0, x1, y1), scale, mix)
         if picture.size == 0:
             continue
         view = ("grown" if rng.random() < ROAD_GROWN else "whole") if mix.road else None
         look = "-".join([("roadcut-" + view) if view else "boxcut"] + looks + line_looks + (["lowres"] if low else []) + (["piece"] if alone else []) +
-                        [layout])
+                        [layout] + (["mark"] + mark_looks if mark_looks else []))
         image = Image.fromarray(numpy.clip(picture * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
         out.append((image, label, dict(language="eng", look=look, family="", face="", points=0, dpi=dpi, seed=seed,
                                        view=view)))
     return out
 
 
-def save_shard(path, rows):
+def save_shard(path, rows, kind="receipt"):
     lengths = numpy.array([f.shape[0] for _, _, f in rows], numpy.int32)
     grey = numpy.concatenate([f for _, _, f in rows], axis=0) if rows else numpy.zeros((0, 32), numpy.uint8)
     metas = [dict(text=label, language=m["language"], look=m["look"], family=m["family"], face=m["face"],
-                  points=m["points"], dpi=m["dpi"], renderer="receipt-box", kind="receipt") for label, m, _ in rows]
+                  points=m["points"], dpi=m["dpi"], renderer="receipt-box", kind=kind) for label, m, _ in rows]
     tmp_path = path + ".tmp.npz"
     numpy.savez_compressed(tmp_path, grey=grey, lengths=lengths, meta=numpy.array(json.dumps(metas, ensure_ascii=False)))
     os.replace(tmp_path, path)
@@ -307,11 +363,11 @@ def save_shard(path, rows):
 
 def write_set(job):
     """One shard (or the validation shard, or the judging set) written; its path."""
-    name, seeds, faces, out_dir, rnnfeatures, judging, mix = job
+    name, seeds, faces, out_dir, rnnfeatures, judging, mix, unmarked = job
     path = os.path.join(out_dir, name)
     if os.path.exists(path):
         return path
-    made = [line for seed in seeds for line in receipt_lines(seed, faces, mix)]
+    made = [line for seed in seeds for line in receipt_lines(seed, faces, mix, unmarked)]
     if judging:
         with open(os.path.join(out_dir, "lines.tsv"), "w", encoding="utf-8") as f:
             f.write("name\tlanguage\tlook\tface\tpoints\tdpi\n")
@@ -335,7 +391,7 @@ def write_set(job):
             feats[k] = f
     rows = [(label, meta, f) for (_, label, meta), f in zip(made, feats)
             if f is not None and f.shape[0] >= 2 * len(label) + 2]
-    save_shard(path, rows)
+    save_shard(path, rows, mix.kind)
     return path
 
 
@@ -345,11 +401,14 @@ def main():
     p.add_argument("--rnnfeatures")
     p.add_argument("--mix", choices=sorted(MIXES), default="box",
                    help="box: the loose box cuts; road: their lines as the line road reads them; narrow: thin, "
-                        "narrow thermal faces; till: tills' bitmap faces (see above)")
+                        "narrow thermal faces; till: tills' bitmap faces; marks: pens' and stamps' marks at the "
+                        "lines' ends (see above)")
     p.add_argument("--shards", help="training shards A:B (default: the mix's first 16)")
     p.add_argument("--val", action="store_true", help="the validation shard, seeds of its own")
     p.add_argument("--check", type=int, default=0, help="a judging line set of this many receipts")
     p.add_argument("--tune", type=int, default=0, help="a tuning line set of this many receipts")
+    p.add_argument("--unmarked", action="store_true",
+                   help="with --check or --tune of a mix with marks: the same lines without their marks")
     p.add_argument("--pages", type=int, default=40, help="receipts a shard")
     p.add_argument("--procs", type=int, default=2)
     a = p.parse_args()
@@ -362,15 +421,17 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     rnnfeatures = os.path.abspath(a.rnnfeatures) if a.rnnfeatures else None
     m = MIXES[a.mix]
+    if a.unmarked and not (m.marks and (a.check or a.tune)):
+        sys.exit("--unmarked: only with --check or --tune of a mix with marks (marks)")
     if a.check:
         jobs = [("%scut-check.txt" % m.name, range(m.check_seed + 1, m.check_seed + 1 + a.check), rp.CHECK_FACES,
-                 a.out, rnnfeatures, True, m)]
+                 a.out, rnnfeatures, True, m, a.unmarked)]
     elif a.tune:
         jobs = [("%scut-tune.txt" % m.name, range(m.tune_seed + 1, m.tune_seed + 1 + a.tune), rp.TUNE_FACES,
-                 a.out, rnnfeatures, True, m)]
+                 a.out, rnnfeatures, True, m, a.unmarked)]
     elif a.val:
         jobs = [("val-%05d.npz" % m.val_shard, range(m.val_seed + 1, m.val_seed + 1 + a.pages), rp.TUNE_FACES,
-                 a.out, rnnfeatures, False, m)]
+                 a.out, rnnfeatures, False, m, False)]
     else:
         first, last = (int(x) for x in (a.shards or "%d:%d" % (m.first_shard, m.first_shard + 16)).split(":"))
         if first < m.first_shard or last > m.last_shard:
@@ -379,7 +440,7 @@ def main():
         for k in range(first, last):
             base = m.train_seed + SEEDS_PER_SHARD * (k - m.first_shard)
             jobs.append(("train-%05d.npz" % k, range(base + 1, base + 1 + a.pages), rp.TUNE_FACES, a.out,
-                         rnnfeatures, False, m))
+                         rnnfeatures, False, m, False))
     with Pool(min(a.procs, len(jobs))) as pool:
         for path in pool.imap_unordered(write_set, jobs):
             print(path, file=sys.stderr, flush=True)

@@ -7,7 +7,9 @@ the network sees them and comes out the same when made again; seeds are kept apa
 judged receipt part and from the page road's receipt lines. The road's mix (--mix road): its
 shard's features are those rnnfeatures --line-road makes of each line's picture in the view its
 look names, its receipts print ampersands, letters opening a line and tax codes after amounts,
-its seeds and shards apart from the box cuts'.
+its seeds and shards apart from the box cuts'. The marks mix (--mix marks): pens' and stamps' marks
+beside the print at a line's ends, the label the print's alone, the same cuts without the marks
+when drawn --unmarked.
 
 usage: check_receipt_box_lines.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when numpy, PIL, the Pango bindings or tesseract are missing.
@@ -188,7 +190,8 @@ DRAWN = {"box": "1ba2803e4c09dc9b846b3b1cecca3246c31a122fe83996899fd36175a9e6222
          "road": "b08b1ccb4b72af2232b907a462c2ab3866aa9841adafc3b27fd389740e0d03d2",
          "road2": "e814a5277bfdaa9fad1d3aca16d6df2ade6f21f61a80115bf1a5411def97dbef",
          "road3": "32a51770455f802a7a2ba81f52bd1a9c564793097f0eff0592bdf651146a3283",
-         "narrow": "cfe7b4d62e94e34737d9952b1a87b97e5a0652e9d5b2060d1006fb5608317f4a"}
+         "narrow": "cfe7b4d62e94e34737d9952b1a87b97e5a0652e9d5b2060d1006fb5608317f4a",
+         "till": "24d4f8a62ccd0d9afba1b63e05d88c009e70be7d2ec5a27490b75d65406e12bb"}
 for mix, digest in sorted(DRAWN.items()):
     m = rbl.MIXES[mix]
     h = hashlib.sha256()
@@ -297,6 +300,86 @@ tmetas = json.loads(str(tshards[0]["meta"]))
 check(len(tmetas) >= 10 and all(m["look"].startswith("roadcut-") and "-tillface-" in m["look"] for m in tmetas) and
       all(numpy.array_equal(tshards[0][k], tshards[1][k]) for k in ("grey", "lengths", "meta")),
       "till: a shard of the road's lines (%d), the same when made again" % len(tmetas))
-apart(till, [name for name in rbl.MIXES if name != "till"])
+apart(till, [name for name in rbl.MIXES if name not in ("till", "marks")])
+
+# Pen and stamp marks (pen_marks.draw), every kind at each end of a printed box on blank paper: on
+# the end asked for, beside the print (no ink over the box's middle), reaching into the box only
+# when drawn over its edge (by the pen's width at most otherwise), the extent it reports holding
+# its ink on the line's rows; at the strip's edge it goes to the other end, never off the paper.
+import pen_marks  # noqa: E402
+LH = 40
+BOX = (500, 180, 1100, 180 + LH)
+for kind, _ in pen_marks.KINDS:
+    for side in ("left", "right"):
+        faults = []
+        for k in range(12):
+            grey = numpy.ones((400, 1600), numpy.float32)
+            got = pen_marks.draw(random.Random(k * 97 + 5), grey, BOX, kind=kind, side=side)
+            if got is None:
+                faults.append("%d: not drawn" % k)
+                continue
+            got_kind, got_side, over, mx0, mx1 = got
+            ink = grey < 0.9
+            into = (mx1 - BOX[0]) if side == "left" else (BOX[2] - mx0)
+            rows = numpy.nonzero(ink[BOX[1]:BOX[3]].any(axis=0))[0]
+            if got_kind != kind or got_side != side:
+                faults.append("%d: drew %s %s" % (k, got_kind, got_side))
+            if ink[:, BOX[0] + LH:BOX[2] - LH].any():
+                faults.append("%d: ink over the print's middle" % k)
+            if into > (0.4 if over else 0.15) * LH + 2:
+                faults.append("%d: %.1f px into the box (over %s)" % (k, into, over))
+            if rows.size and (rows.min() < mx0 - 0.15 * LH or rows.max() > mx1 + 0.15 * LH):
+                faults.append("%d: ink at %d..%d past its extent %.0f..%.0f" % (k, rows.min(), rows.max(), mx0, mx1))
+        check(not faults, "pen marks: %s at the %s end beside the print (%s)" % (kind, side, "; ".join(faults[:3])))
+edge_faults = []
+for k in range(24):
+    kind = pen_marks.KINDS[k % len(pen_marks.KINDS)][0]
+    grey = numpy.ones((300, 700), numpy.float32)
+    got = pen_marks.draw(random.Random(k), grey, (4, 120, 560, 120 + LH), kind=kind, side="left")
+    # The pen's path stays on the paper (its width may graze the edge: the trained lines were drawn so).
+    if got is not None and ((got[1] != "right" and not got[2]) or got[3] < 0 or
+                            (kind != "stamp" and (grey[:, :2] < 0.9).sum() > 0.5 * (grey < 0.9).sum())):
+        edge_faults.append("%s %s over %s" % (kind, got[1], got[2]))
+check(not edge_faults, "pen marks: a box at the strip's left edge takes its mark at its right end unless it fits "
+      "over the first letter, never run off the edge (%s)" % edge_faults[:3])
+
+# The marks mix: road3's lines with those marks at their ends. Drawn --unmarked, the same receipts
+# give the same cuts (sizes, labels, looks) without them; every label is printed on its receipt;
+# about six lines in ten carry a mark of their own, each kind among them, at both ends, some over
+# the print's edge; a marked line differs from its twin by ink a scan keeps, a line without one
+# seldom (a neighbour's tall mark); shards, validation shard and seeds apart from every other mix's.
+marks = rbl.MIXES["marks"]
+apart(marks, [name for name in rbl.MIXES if name != "marks"])
+mseeds = range(marks.train_seed + 1, marks.train_seed + 9)
+made = [line for seed in mseeds for line in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, marks)]
+bare = [line for seed in mseeds for line in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, marks, unmarked=True)]
+check(len(made) == len(bare) >= 150 and
+      all(a[0].size == b[0].size and a[1] == b[1] and a[2] == b[2] for a, b in zip(made, bare)),
+      "marks: the unmarked twins are the same cuts, labels and looks (%d lines)" % len(made))
+mprinted = {}
+for seed in mseeds:
+    _, texts, pieces, _, _ = rbl.draw_receipt(seed, rbl.rp.TUNE_FACES, marks)
+    mprinted[seed] = {" ".join(t[4].split("\t")) for t in texts} | {p[5] for p in pieces}
+check(all(label in mprinted[meta["seed"]] for _, label, meta in made), "marks: every label is printed on its receipt")
+own = [meta["look"].split("-mark-")[1].split("-") if "-mark-" in meta["look"] else [] for _, _, meta in made]
+kinds = collections.Counter(re.sub("left|right|over", "", o) for marks_of in own for o in marks_of)
+marked = sum(bool(o) for o in own)
+check(0.45 * len(made) <= marked <= 0.75 * len(made) and set(kinds) == {k for k, _ in pen_marks.KINDS} and
+      any("left" in o for m in own for o in m) and any("right" in o for m in own for o in m) and
+      any("over" in o for m in own for o in m),
+      "marks: %d of %d lines marked, every kind at both ends (%s)" % (marked, len(made), dict(kinds)))
+seen, stray = 0, 0
+for (image, _, _), (twin, _, _), marks_of in zip(made, bare, own):
+    d = numpy.abs(numpy.asarray(image, numpy.float32) - numpy.asarray(twin, numpy.float32)) > 40
+    if marks_of:
+        seen += bool(d.any())
+    else:
+        stray += d.mean() > 0.02
+check(seen >= 0.9 * marked, "marks: %d of %d marked lines show their mark" % (seen, marked))
+check(stray <= 0.15 * (len(made) - marked), "marks: %d of %d lines without a mark show a neighbour's"
+      % (stray, len(made) - marked))
+r = subprocess.run([sys.executable, MAKER, os.path.join(WORK, "unmarked-refused"), "--mix", "road3", "--check", "1",
+                    "--unmarked"], capture_output=True, text=True)
+check(r.returncode != 0 and "--unmarked" in r.stderr, "--unmarked refused for a mix without marks: %s" % r.stderr.strip()[-200:])
 
 sys.exit(exit_status())
