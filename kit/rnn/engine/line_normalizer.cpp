@@ -691,16 +691,11 @@ std::pair<int, int> rows_within_white(const BasicImage& grey, int above, int bel
     return { from, to };
 }
 
-size_t row_bytes(const BasicImage& image)
-{
-    return image.type() == common::IMAGE_TYPE_BINARY ? size_t((image.width() + 7) / 8) : size_t(image.width());
-}
-
 BasicImage rows_of(const BasicImage& image, int from, int to)
 {
     BasicImage out(ImageSize { image.width(), to - from }, image.type(), image.x_resolution(), image.y_resolution());
     for (int y = from; y < to; ++y)
-        std::memcpy(out.get_nth_line(y - from), image.get_nth_line(y), row_bytes(image));
+        std::memcpy(out.get_nth_line(y - from), image.get_nth_line(y), size_t(image.byte_width()));
     return out;
 }
 
@@ -719,7 +714,7 @@ BasicImage ink_within_white_rows(const BasicImage& grey, const BasicImage& given
         grey.y_resolution());
     out.set_all_pixels_to_white();
     for (int y = from; y < to; ++y)
-        std::memcpy(out.get_nth_line(y), part.get_nth_line(y - from), row_bytes(part));
+        std::memcpy(out.get_nth_line(y), part.get_nth_line(y - from), size_t(part.byte_width()));
     return out;
 }
 
